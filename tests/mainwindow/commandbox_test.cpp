@@ -1,0 +1,110 @@
+#include "bookmarks/histories.h"
+#include "controls/FlatButton.h"
+#include "platform/shell.h"
+#include "support/mainwindowfixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+class CommandBoxTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        Histories::resetAll();
+        platform::setLauncher([this](const QString& address) { opened << address; });
+    }
+    void TearDown() override
+    {
+        platform::setLauncher({});
+        MainWindowFixture::TearDown();
+    }
+    void type(const QString& text)
+    {
+        form->cboMain[1]->setEditText(text);
+        QTest::keyClick(form->cboMain[1]->lineEdit(), Qt::Key_Return);
+    }
+    QStringList dropDown()
+    {
+        QStringList items;
+        for (int i = 0; i < form->cboMain[1]->count(); ++i)
+            items << form->cboMain[1]->itemText(i);
+        return items;
+    }
+    QStringList opened;
+};
+
+TEST_F(CommandBoxTest, WebAddressesGetHttpUnlessTheyHoldTwoSlashes)
+{
+    start();
+    type(QStringLiteral("  abc  "));
+    type(QStringLiteral("ftp://files.example.com/x"));
+    type(QStringLiteral("mailto:someone@example.com"));
+    type(QStringLiteral("example.com//path"));
+    // A scheme with one colon gets http:// in front; a text with "//" stays as
+    // it is, and without a scheme it is no address the desktop could open.
+    EXPECT_EQ(opened, (QStringList{"http://abc", "ftp://files.example.com/x", "http://mailto:someone@example.com"}));
+    EXPECT_EQ(dropDown().first(), QStringLiteral("example.com//path"));
+    EXPECT_EQ(dropDown().last(), QStringLiteral("  abc  ")) << "the typed text, untrimmed";
+    EXPECT_TRUE(form->cboMain[1]->currentText().isEmpty());
+    const auto history = Histories::forKind(0).HistoryList();
+    ASSERT_EQ(history->Count(), 4);
+    EXPECT_EQ(history->at(1)->HistoryLocation(), QStringLiteral("http://abc"));
+    EXPECT_EQ(history->at(4)->HistoryLocation(), QStringLiteral("example.com//path"));
+}
+
+TEST_F(CommandBoxTest, SearchesAndGoWordsUseTheirPrefixesUnencoded)
+{
+    start();
+    form->cboMain[0]->setCurrentIndex(1);
+    type(QStringLiteral(" two words "));
+    form->cboMain[0]->setCurrentIndex(2);
+    type(QStringLiteral("gardening"));
+    EXPECT_EQ(opened, (QStringList{settings.YahooSearchURL() + QStringLiteral("two words"),
+                                   settings.CForumURL() + QStringLiteral("gardening")}));
+    EXPECT_EQ(Histories::forKind(1).HistoryList()->at(1)->HistoryLocation(), QStringLiteral("two words"));
+    EXPECT_EQ(settings.ContentType(), 2) << "the kind is kept";
+}
+
+TEST_F(CommandBoxTest, BlankInputOpensNothingButStillGoesIntoTheDropDown)
+{
+    start();
+    type(QStringLiteral("   "));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(Histories::forKind(0).HistoryList()->Count(), 0);
+    EXPECT_EQ(dropDown(), QStringList{QStringLiteral("   ")});
+    QTest::mouseClick((*form->lbbMain)[cMainDialog::GoButton], Qt::LeftButton);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(CommandBoxTest, SwitchingKindsShowsEachHistoryNewestFirst)
+{
+    start();
+    type(QStringLiteral("first.example"));
+    type(QStringLiteral("first.example"));
+    type(QStringLiteral("second.example"));
+    form->cboMain[0]->setCurrentIndex(1);
+    EXPECT_EQ((*form->lbbMain)[cMainDialog::InputCaption]->Caption(), QStringLiteral("Search Critiera"));
+    EXPECT_TRUE(dropDown().isEmpty());
+    type(QStringLiteral("cats"));
+    form->cboMain[0]->setCurrentIndex(0);
+    EXPECT_EQ((*form->lbbMain)[cMainDialog::InputCaption]->Caption(), QStringLiteral("Web Address"));
+    EXPECT_EQ(dropDown(), (QStringList{"http://second.example", "http://first.example", "http://first.example"}));
+    form->cboMain[0]->setCurrentIndex(2);
+    EXPECT_EQ((*form->lbbMain)[cMainDialog::InputCaption]->Caption(), QStringLiteral("Forum GO Word"));
+}
+
+TEST_F(CommandBoxTest, HideOnLaunchPutsTheWindowAway)
+{
+    cSettings stored;
+    stored.setAppName(QStringLiteral("ORXMarkcrate"));
+    stored.setHideOnLaunch(true);
+    stored.Update();
+    start();
+    type(QStringLiteral("example.com"));
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_FALSE(dialog().IsShown);
+    EXPECT_TRUE(!form->isVisible() || form->isMinimized());
+}
